@@ -72,24 +72,31 @@ static struct listing* list(int dirFd) {
     return listing;
 }
 
-/* The second thread: each folder listed before those in it, as the walk goes into them. */
+/* The second thread: each folder listed before those in it, as the walk goes into them. Once
+ * pushed, a listing is the walk's, which frees it as it goes: the subfolders' names are copied
+ * first. */
 static void listAhead(int dirFd) {
     struct listing* listing = list(dirFd);
-    push(listing);
+    size_t folders = 0;
+    char** names = malloc((listing->count + 1) * sizeof *names);
     for (size_t i = 0; i < listing->count; ++i) {
-        if (listing->types[i] == DT_DIR) {
-            int sub =
-                openat(dirFd, listing->names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                listAhead(sub);
-            } else {
-                /* An empty listing keeps the walk's order. */
-                struct listing* none = calloc(1, sizeof *none);
-                none->fd = -1;
-                push(none);
-            }
-        }
+        if (listing->types[i] == DT_DIR)
+            names[folders++] = strdup(listing->names[i]);
     }
+    push(listing);
+    for (size_t i = 0; i < folders; ++i) {
+        int sub = openat(dirFd, names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            listAhead(sub);
+        } else {
+            /* An empty listing keeps the walk's order. */
+            struct listing* none = calloc(1, sizeof *none);
+            none->fd = -1;
+            push(none);
+        }
+        free(names[i]);
+    }
+    free(names);
 }
 
 static void* lister(void* unused) {

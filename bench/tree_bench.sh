@@ -37,6 +37,7 @@ commands=("$work/floor" \
   "detox -r" \
   "$work/floor_ahead")
 : > "$work/times"
+: > "$work/failures"
 if [ -n "${BASELINE:-}" ]; then
   labels+=("baseline (journal)" "baseline --no-journal")
   commands+=("$BASELINE -s -d --replace-space" "$BASELINE -s -d --replace-space --no-journal")
@@ -49,8 +50,15 @@ for round in $(seq "$rounds"); do
     i=$(( (round + k) % count ))
     rm -rf "$work/tree"; cp -a "$work/template" "$work/tree"; sync
     start=$(date +%s.%N)
-    ${commands[$i]} "$work/tree" >/dev/null 2>&1 || true
+    status=0
+    ${commands[$i]} "$work/tree" >/dev/null 2>"$work/stderr" || status=$?
     end=$(date +%s.%N)
+    if [ "$status" -ne 0 ]; then
+      # A run that fails is not a time: it is said, with what it printed, and left out.
+      { echo "round $round: ${labels[$i]} exited with status $status"; tail -n 5 "$work/stderr"; } \
+        >> "$work/failures"
+      continue
+    fi
     echo "$round $i $(echo "$end - $start" | bc)" >> "$work/times"
   done
 done
@@ -65,7 +73,11 @@ printf '%-30s %9s %9s %13s\n' "median of $rounds rounds" seconds "/ floor" "roun
 for i in "${!commands[@]}"; do
   t=$(awk -v i="$i" '$2 == i { print $3 }' "$work/times" | median)
   r=$(awk -v i="$i" '$2 == 0 { f[$1] = $3 } $2 == i { t[$1] = $3 }
-      END { for (k in t) print t[k] / f[k] }' "$work/times" | median)
+      END { for (k in t) if (k in f) print t[k] / f[k] }' "$work/times" | median)
   printf '%-30s %9.3f %9.2f %13.2f\n' "${labels[$i]}" "$t" "$(echo "$t / $floor" | bc -l)" "$r"
 done
+if [ -s "$work/failures" ]; then
+  echo "runs that failed (not timed):"
+  cat "$work/failures"
+fi
 printf 'journal folder after the journaled runs: %s\n' "$(du -sh "$XDG_STATE_HOME/Korvel/Tovana/journal" 2>/dev/null | cut -f1)"
