@@ -72,6 +72,10 @@ floor=$(awk '$2 == 0 { print $3 }' "$work/times" | median)
 printf '%-30s %9s %9s %13s\n' "median of $rounds rounds" seconds "/ floor" "round / floor"
 for i in "${!commands[@]}"; do
   t=$(awk -v i="$i" '$2 == i { print $3 }' "$work/times" | median)
+  if [ -z "$t" ]; then
+    printf '%-30s %9s\n' "${labels[$i]}" "failed in every round"
+    continue
+  fi
   r=$(awk -v i="$i" '$2 == 0 { f[$1] = $3 } $2 == i { t[$1] = $3 }
       END { for (k in t) if (k in f) print t[k] / f[k] }' "$work/times" | median)
   printf '%-30s %9.3f %9.2f %13.2f\n' "${labels[$i]}" "$t" "$(echo "$t / $floor" | bc -l)" "$r"
