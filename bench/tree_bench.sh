@@ -66,6 +66,11 @@ median() {  # reads numbers, prints their median
   sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 floor=$(awk '$2 == 0 { print $3 }' "$work/times" | median)
+if [ -z "$floor" ]; then
+  echo "the floor failed in every round:" >&2
+  cat "$work/failures" >&2
+  exit 1
+fi
 # The machine's speed may drift from round to round (another VM on the host, say): the median
 # of each round's ratio to the floor of the same round follows it better than the ratio of the
 # medians; both are printed.
